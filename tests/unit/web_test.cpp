@@ -13,6 +13,17 @@ struct Row {
     Then then;
 };
 
+void expectDecisions(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        NavigationDecision decision = decideNavigation(row.url);
+        EXPECT_EQ(decision.policy, row.policy) << row.url.value_or("(none)");
+        EXPECT_EQ(decision.then, row.then) << row.url.value_or("(none)");
+        if (decision.url) {
+            EXPECT_EQ(decision.url->string(), row.url);
+        }
+    }
+}
+
 TEST(Navigation, DecisionTable) {
     const auto allow = NavigationPolicy::Allow, cancel = NavigationPolicy::Cancel;
     const std::vector<Row> rows = {
@@ -45,11 +56,35 @@ TEST(Navigation, DecisionTable) {
         {"https://example.com/a|b", cancel, Then::OpenExternally},
         {"dralmik://quit/x|y", cancel, Then::Quit},
     };
-    for (const Row& row : rows) {
-        NavigationDecision decision = decideNavigation(row.url);
-        EXPECT_EQ(decision.policy, row.policy) << row.url.value_or("(none)");
-        EXPECT_EQ(decision.then, row.then) << row.url.value_or("(none)");
-    }
+    expectDecisions(rows);
+}
+
+// Only the scheme and host decide: whatever else an address holds, and however badly the rest
+// would parse, never turns a plain scheme and host into a silent cancel.
+TEST(Navigation, OddAddressesAreDecidedByTheirSchemeAndHost) {
+    const auto allow = NavigationPolicy::Allow, cancel = NavigationPolicy::Cancel;
+    expectDecisions({
+        {"http://localhost:8080/x?q=50%", allow, Then::Nothing},
+        {"http://localhost:8080/%zz/%4?a=%#%", allow, Then::Nothing},
+        {"https://example.com/?discount=50%", cancel, Then::OpenExternally},
+        {"dralmik://retry#x#y", cancel, Then::Restart},
+        {"dralmik://quit#a#b?c", cancel, Then::Quit},
+        {"http://localhost:1/#a#b", allow, Then::Nothing},
+        {"http://localhost:1/a b\"c", allow, Then::Nothing},
+        {"http:///x?q=%", cancel, Then::OpenExternally},  // empty host
+        {"dralmik://?x=%", cancel, Then::Restart},
+        {"http://user:p%41ss@localhost:9/?%", allow, Then::Nothing},
+        {"http://localhost@example.com/", cancel, Then::OpenExternally},
+        {"http://a@b@localhost/", cancel, Then::Nothing},  // "@" cannot stand in user info
+        {"HTTP://localhost/?%", cancel, Then::Nothing},  // schemes compare exactly
+        {"DRALMIK://quit", cancel, Then::Nothing},
+        {"http://[::1]:8080/?q=%", cancel, Then::OpenExternally},
+        {"http://[::1/", cancel, Then::Nothing},
+        {"http://local%host/", cancel, Then::Nothing},
+        {"http://localhost:abc/", cancel, Then::Nothing},
+        {"ht tp://localhost/", cancel, Then::Nothing},
+        {"//localhost:1/?%", cancel, Then::Nothing},
+    });
 }
 
 TEST(Navigation, LocalMeansHttpOnTheTwoLoopbackNames) {
