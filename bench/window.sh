@@ -45,7 +45,7 @@ if [ "${DRALMIK_BENCH_INNER:-}" != 1 ]; then
     export DRALMIK_BENCH_INNER=1 NO_AT_BRIDGE=1 BUILD
     # The figures go to descriptor 3; the private session's chatter to a log.
     exec 3>&1
-    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@" >"$BUILD/bench-window.log" 2>&1
+    exec dbus-run-session -- xvfb-run -a -s "-noreset -screen 0 1280x1024x24" sh "$0" "$@" >"$BUILD/bench-window.log" 2>&1
 fi
 
 APP=${BENCH_APP:-"$BUILD/Dralmik LLM Gateway.app/Contents/MacOS/Dralmik LLM Gateway"}
