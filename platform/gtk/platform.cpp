@@ -66,9 +66,17 @@ std::string displayName(const Bundle& bundle) {
 // has no such thread; memory after load is within 1% of the engine's allocator. The price is
 // the engine allocator's hardening (type-segregated heaps), which matters less here since the
 // view only ever shows the local gateway's pages; a browser opened from the page keeps it.
+//
+// The engine's DMA-BUF renderer hands the buffers of accelerated compositing to this process.
+// The web view composites nothing (web_view.cpp), yet the renderer's checks of the graphics
+// stack run as the first view is made, right before the engine's processes are started: about
+// 40 ms of every launch. They are skipped unless compositing is asked for in the environment.
 std::vector<std::string> tuneWebEngine() {
+    std::vector<std::pair<const char*, const char*>> settings{{"JSC_percentCPUPerMBForEdenTimer", "0.03"},
+                                                              {"Malloc", "1"}};
+    if (!g_getenv("WEBKIT_FORCE_COMPOSITING_MODE")) settings.emplace_back("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     std::vector<std::string> set;
-    for (const auto& [name, value] : {std::pair{"JSC_percentCPUPerMBForEdenTimer", "0.03"}, std::pair{"Malloc", "1"}}) {
+    for (const auto& [name, value] : settings) {
         if (g_getenv(name)) continue;
         g_setenv(name, value, TRUE);
         set.push_back(name);
@@ -153,6 +161,7 @@ bool Platform::bringUpUserInterface() {
     }
     parts_->toolkitUp = true;
     launchStep("toolkit up");
+    WebView::warmUp();
     // GTK's start-up capitalises the class it takes from the program name; the entry's is not.
     if (auto identifier = parts_->bundle.bundleIdentifier()) gdk_set_program_class(identifier->c_str());
     // The bundle's own icons, for the windows and the about dialog.
