@@ -1,6 +1,6 @@
 #include "platform/gtk/platform.h"
 
-#include <atk/atk.h>
+#include <dlfcn.h>
 #include <glib.h>
 #include <unistd.h>
 
@@ -8,21 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/launch_timeline.h"
-#include "platform/gtk/alerts.h"
-#include "platform/gtk/application.h"
-#include "platform/gtk/desktop.h"
+#include "platform/gtk/app_service.h"
 #include "platform/gtk/main_queue.h"
-#include "platform/gtk/menu.h"
-#include "platform/gtk/notifications.h"
 #include "platform/gtk/single_instance.h"
-#include "platform/gtk/status_item.h"
 #include "platform/gtk/system.h"
 #include "platform/gtk/timer.h"
-#include "platform/gtk/web_view.h"
-#include "platform/gtk/window.h"
-#include "platform/gtk/workspace.h"
-#include "platform/gtk/app_service.h"
+#include "platform/gtk/toolkit.h"
 #include "platform/posix/bundle_paths.h"
 #include "platform/posix/posix_bundle.h"
 #include "platform/posix/posix_files.h"
@@ -48,8 +39,9 @@ std::string displayName(const Bundle& bundle) {
 }
 
 // How the web engine runs in this application, set in the process's environment before any of
-// it starts (the web processes take their settings from the environment they are started with;
-// a value already set there is kept, so a user can override either). They are the engine's
+// it starts: in this process the engine's libraries come with the desktop module, loaded only
+// afterwards (toolkit.h), and the web processes take their settings from the environment they
+// are started with. A value already set there is kept, so a user can override any of them. They are the engine's
 // alone: the children the core starts and the programs opened through the desktop get the
 // environment the application was started with. Returns the names it set.
 //
@@ -91,27 +83,20 @@ struct Platform::Parts {
         : processInfo(argc, argv), bundle(posix::currentExecutablePath()),
           appService(bundle.bundlePath(), std::string(g_get_user_config_dir()) + "/autostart",
                      bundle.bundleIdentifier().value_or("dralmik-gateway") + ".desktop", displayName(bundle)),
-          singleInstance(app), launcher(mainQueue),
-          statusBar({ownFolder(g_get_user_runtime_dir(), bundle) + "/icons", bundle.resourcePath() + "/icons",
-                     bundle.bundleIdentifier().value_or("dralmik-gateway")}),
-          notifications() {}
+          singleInstance(launchToken), launcher(mainQueue) {}
 
+    std::string launchToken;  // the launcher's activation token, until the first window takes it
+    std::vector<std::string> engineOnly;
     posix::PosixProcessInfo processInfo;
     posix::PosixBundle bundle;
     System system;
     AppService appService;
     posix::PosixFiles files;
-    Application app;
     SingleInstance singleInstance;
     MainQueue mainQueue;
     posix::PosixProcessLauncher launcher;
     TimerScheduler timers;
-    MenuFactory menus;
-    StatusBar statusBar;
-    Notifications notifications;
-    Alerts alerts;
-    Workspace workspace;
-    bool toolkitUp = false;
+    std::unique_ptr<Toolkit> toolkit;
 };
 
 Platform::Platform(int argc, const char* const* argv) : parts_(std::make_unique<Parts>(argc, argv)) {
@@ -120,26 +105,15 @@ Platform::Platform(int argc, const char* const* argv) : parts_(std::make_unique<
     // lets this copy's first window take the focus, and never reaches the programs this one
     // starts.
     if (const char* token = g_getenv("XDG_ACTIVATION_TOKEN")) {
-        if (*token && g_utf8_validate(token, -1, nullptr)) desktop().setActivationToken(token);
+        if (*token && g_utf8_validate(token, -1, nullptr)) parts_->launchToken = token;
         g_unsetenv("XDG_ACTIVATION_TOKEN");
     }
-    const std::vector<std::string> engineOnly = tuneWebEngine();
-    parts_->processInfo.setOwnVariables(engineOnly);
-    parts_->workspace.setOwnVariables(engineOnly);
-    desktop().applicationName = displayName(parts_->bundle);
-    g_set_application_name(desktop().applicationName.c_str());
+    parts_->engineOnly = tuneWebEngine();
+    parts_->processInfo.setOwnVariables(parts_->engineOnly);
+    g_set_application_name(displayName(parts_->bundle).c_str());
     // The windows' class and icon are the desktop entry's, so that panels and docks group the
     // window with its launcher.
-    if (auto identifier = parts_->bundle.bundleIdentifier()) {
-        desktop().iconName = *identifier;
-        const std::string file = parts_->bundle.resourcePath() + "/icons/hicolor/scalable/apps/" + *identifier + ".svg";
-        if (g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) desktop().iconFile = file;
-        for (int size : {16, 24, 32, 48, 64, 128}) {
-            const std::string png = parts_->bundle.resourcePath() + "/icons/window/" + std::to_string(size) + ".png";
-            if (g_file_test(png.c_str(), G_FILE_TEST_EXISTS)) desktop().windowIconFiles.push_back(png);
-        }
-        g_set_prgname(identifier->c_str());
-    }
+    if (auto identifier = parts_->bundle.bundleIdentifier()) g_set_prgname(identifier->c_str());
 }
 
 Platform::~Platform() = default;
@@ -151,57 +125,73 @@ dralmik::AppService& Platform::appService() { return parts_->appService; }
 dralmik::SingleInstance& Platform::singleInstance() { return parts_->singleInstance; }
 Files& Platform::files() { return parts_->files; }
 
+// The desktop module: in the bundle's Contents/Frameworks, or beside an executable outside one.
+std::string Platform::toolkitModule() const {
+    const Bundle& bundle = parts_->bundle;
+    if (bundle.bundleIdentifier()) return bundle.bundlePath() + "/Contents/Frameworks/" + kToolkitModule;
+    return bundle.bundlePath() + "/" + kToolkitModule;
+}
+
 bool Platform::bringUpUserInterface() {
-    if (parts_->toolkitUp) return true;
-    // GTK takes its own options (--display and the like) from the command line; the core
-    // reads the arguments from processInfo, which keeps them all.
-    if (!gtk_init_check(nullptr, nullptr)) {
-        g_printerr("cannot open display: %s\n", g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "");
+    if (parts_->toolkit) return true;
+    const std::string module = toolkitModule();
+    // Loaded for good: the toolkit's objects live until the process ends.
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto open = handle ? reinterpret_cast<OpenToolkit>(dlsym(handle, kOpenToolkit)) : nullptr;
+    if (!open) {
+        const char* why = dlerror();
+        g_printerr("cannot load the desktop module %s: %s\n", module.c_str(), why ? why : "no entry point");
         return false;
     }
-    parts_->toolkitUp = true;
-    launchStep("toolkit up");
-    WebView::warmUp();
-    // GTK's start-up capitalises the class it takes from the program name; the entry's is not.
-    if (auto identifier = parts_->bundle.bundleIdentifier()) gdk_set_program_class(identifier->c_str());
-    // The bundle's own icons, for the windows and the about dialog.
-    const std::string icons = parts_->bundle.resourcePath() + "/icons";
-    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icons.c_str());
-    desktop().useApplicationIcon();
-    // Screen readers name the application after its accessible root, which GTK names after the
-    // program (the desktop entry's id, which the windows' class and Wayland's app id must stay):
-    // the root answers with the application's own name instead.
-    if (AtkObject* root = atk_get_root()) {
-        ATK_OBJECT_GET_CLASS(root)->get_name = [](AtkObject*) -> const gchar* {
-            return desktop().applicationName.c_str();
-        };
+    const Bundle& bundle = parts_->bundle;
+    ToolkitSetup setup;
+    setup.applicationName = displayName(bundle);
+    if (!parts_->singleInstance.claimed().empty()) {
+        setup.applicationId = parts_->singleInstance.claimed();
+        setup.serving = [this] { parts_->singleInstance.serving(); };
     }
-    return true;
+    setup.activationToken = std::exchange(parts_->launchToken, {});
+    setup.bundleIcons = bundle.resourcePath() + "/icons";
+    if (auto identifier = bundle.bundleIdentifier()) {
+        setup.iconName = *identifier;
+        const std::string file = setup.bundleIcons + "/hicolor/scalable/apps/" + *identifier + ".svg";
+        if (g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) setup.iconFile = file;
+        for (int size : {16, 24, 32, 48, 64, 128}) {
+            const std::string png = bundle.resourcePath() + "/icons/window/" + std::to_string(size) + ".png";
+            if (g_file_test(png.c_str(), G_FILE_TEST_EXISTS)) setup.windowIconFiles.push_back(png);
+        }
+    } else {
+        setup.iconName = "applications-internet";
+    }
+    setup.statusIconFolder = ownFolder(g_get_user_runtime_dir(), bundle) + "/icons";
+    setup.statusIconName = bundle.bundleIdentifier().value_or("dralmik-gateway");
+    setup.windowFrames = ownFolder(g_get_user_config_dir(), bundle) + "/window-frames.ini";
+    setup.ownVariables = parts_->engineOnly;
+    parts_->toolkit = open(std::move(setup));
+    return parts_->toolkit != nullptr;
 }
 
-dralmik::Application& Platform::application() {
+Toolkit& Platform::toolkit() {
     if (!bringUpUserInterface()) _exit(1);
-    return parts_->app;
+    return *parts_->toolkit;
 }
 
-dralmik::MenuFactory& Platform::menus() { return parts_->menus; }
-dralmik::StatusBar& Platform::statusBar() { return parts_->statusBar; }
-dralmik::Notifications& Platform::notifications() { return parts_->notifications; }
+dralmik::Application& Platform::application() { return toolkit().application(); }
+dralmik::MenuFactory& Platform::menus() { return toolkit().menus(); }
+dralmik::StatusBar& Platform::statusBar() { return toolkit().statusBar(); }
+dralmik::Notifications& Platform::notifications() { return toolkit().notifications(); }
 dralmik::TimerScheduler& Platform::timers() { return parts_->timers; }
-dralmik::Alerts& Platform::alerts() { return parts_->alerts; }
-dralmik::Workspace& Platform::workspace() { return parts_->workspace; }
+dralmik::Alerts& Platform::alerts() { return toolkit().alerts(); }
+dralmik::Workspace& Platform::workspace() { return toolkit().workspace(); }
 dralmik::MainQueue& Platform::mainQueue() { return parts_->mainQueue; }
 ProcessLauncher& Platform::processLauncher() { return parts_->launcher; }
 
 std::shared_ptr<dralmik::WebView> Platform::makeWebView(const WebViewConfiguration& configuration) {
-    application();
-    return std::make_shared<WebView>(configuration);
+    return toolkit().makeWebView(configuration);
 }
 
 std::shared_ptr<dralmik::Window> Platform::makeWindow(const WindowDescription& description) {
-    application();
-    return std::make_shared<Window>(description, parts_->app.gtkApplication(),
-                                    ownFolder(g_get_user_config_dir(), parts_->bundle) + "/window-frames.ini");
+    return toolkit().makeWindow(description);
 }
 
 }  // namespace dralmik::gtk

@@ -1,13 +1,18 @@
 #pragma once
 // The Linux desktop backend: every port on GTK 3, WebKitGTK, libdbusmenu and GLib, with the
 // POSIX pieces for processes, files and the bundle. The accessors that the command-line paths
-// use (processInfo, bundle, system, appService, singleInstance, files) need no display; the
-// toolkit comes up with bringUpUserInterface(), or else the first call of application().
+// use (processInfo, bundle, system, appService, singleInstance, files), the main queue, the
+// timers and the process launcher run on GLib alone; the ports that need the toolkit are in the
+// desktop module (toolkit.h), which bringUpUserInterface() loads, or else the first call of
+// application().
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace dralmik::gtk {
+
+class Toolkit;
 
 class Platform final : public dralmik::Platform {
 public:
@@ -35,6 +40,9 @@ public:
     std::shared_ptr<dralmik::Window> makeWindow(const WindowDescription& description) override;
 
 private:
+    std::string toolkitModule() const;
+    Toolkit& toolkit();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

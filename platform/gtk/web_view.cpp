@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "common/launch_timeline.h"
+
 namespace dralmik::gtk {
 namespace {
 
@@ -70,7 +72,9 @@ WebKitWebView* newView() {
 }  // namespace
 
 void WebView::warmUp() {
-    if (!warmView) warmView = newView();
+    if (warmView) return;
+    warmView = newView();
+    launchStep("engine started");
 }
 
 WebView::WebView(const WebViewConfiguration& configuration) {

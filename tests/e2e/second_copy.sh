@@ -1,5 +1,6 @@
-# Single instance: a second copy hands over to the first and exits 0; with "--background" it
-# exits 0 and the first stays as it was (a tray host shows its item). A first copy that does not
+# Single instance: a second copy hands over to the first and exits 0, without loading the toolkit
+# or the engine; with "--background" it exits 0 and the first stays as it was (a tray host shows
+# its item). A first copy that does not
 # answer (stopped) holds no second copy, which never runs as a second application; and two
 # copies started together end as one.
 . "$(dirname "$0")/lib.sh"
@@ -11,9 +12,11 @@ start_app "$B" --background
 FIRST=$APP_PID
 wait_until 20 menu_has 'Serving|true|false' || fail "first copy not up"
 
-timeout 20 "$(executable_of "$B")" --background >>"$WORK/app.log" 2>&1
+LD_DEBUG=files timeout 20 "$(executable_of "$B")" --background >>"$WORK/app.log" 2>"$WORK/loaded"
 status=$?
 [ "$status" -eq 0 ] && pass "second copy with --background exits 0" || fail "second copy --background: exit $status"
+! grep -qE 'file=lib(gtk-3|webkit2gtk)' "$WORK/loaded" && pass "the second copy loads neither the toolkit nor the engine" ||
+    fail "the second copy loaded $(grep -oE 'file=lib(gtk-3|webkit2gtk)[^ ]*' "$WORK/loaded" | head -n2 | tr '\n' ' ')"
 sleep 1
 if window_visible; then fail "first copy showed its window for a --background copy"; else pass "first copy stays hidden"; fi
 
