@@ -30,8 +30,12 @@ def launch(*_):
 
 window = Gtk.Window(title="Launcher")
 window.set_default_size(900, 600)
-window.add(Gtk.Button(label="another window: click to launch"))
-window.get_child().connect("clicked", launch)
+button = Gtk.Button(label="another window: click to launch")
+# Only a click launches: keys typed while the launcher has the focus (meant for a menu that did not
+# open) do nothing, and no focus ring comes and goes on the screenshots.
+button.set_can_focus(False)
+button.connect("clicked", launch)
+window.add(button)
 window.connect("destroy", Gtk.main_quit)
 window.connect("map-event", lambda *a: print("ready", flush=True))
 window.connect("notify::is-active", lambda w, p: print("active" if w.is_active() else "inactive", flush=True))
