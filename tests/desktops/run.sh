@@ -8,8 +8,8 @@
 #
 # It exits with 1 when a row falls short (see `faults`), listing what did under FAULTS.
 # Hosts: gnome-x11, gnome-x11-ext, gnome-wayland, gnome-wayland-ext (-ext: with the AppIndicator
-# extension), plasma-x11, sway (with swaybar, under sway on Xvfb), sway-mako (headless, no bar,
-# mako for notices), xfce-light, xfce-dark, mate, lxqt, waybar (default configuration, under sway
+# extension), plasma-x11, sway (with swaybar, under sway on Xvfb), sway-mako (no bar, mako for
+# notices, under sway on Xvfb), xfce-light, xfce-dark, mate, lxqt, waybar (default configuration, under sway
 # on Xvfb), cinnamon (with xapp-sn-watcher), budgie (its XEmbed tray), plasma-wayland
 # (kwin_wayland nested on Xvfb), waybar-scale2 (waybar at scale 2: is the icon offered sharp).
 # Not part of the test suite: it needs the shells installed (it installs what is missing with
@@ -31,7 +31,6 @@ ALL_HOSTS="gnome-x11 gnome-x11-ext gnome-wayland gnome-wayland-ext plasma-x11 sw
 HOST_TIMEOUT=${HOST_TIMEOUT:-240}
 NOBODY=65534
 PY=/usr/bin/python3
-LAUNCH_HOW="" NOTICE_CLICK_HOW=""
 
 log() { printf '%s\n' "$*" >&2; }
 
@@ -147,7 +146,7 @@ click() {
     xdotool mousemove "$1" "$2"; sleep 0.3
     xdotool click --repeat "${4:-1}" --delay 120 "${3:-1}"
 }
-key() { [ "$KIND" = sway ] || xdotool key "$1"; }
+key() { xdotool key "$1"; }
 close_menu() { key Escape; }  # a menu opened for a measure
 
 # road NAME COMMAND...: puts another window in front, takes the road, and says whether the
@@ -162,17 +161,16 @@ road() {
     fi
     launches=$(launches)
     "$@"
-    how=${ROAD_HOW:+; $ROAD_HOW}
     # Only the launcher's road starts a second copy: keys or a click meant for a menu that went to
     # the launcher instead would bring the window forward by the launcher's road.
     if [ "$name" != launcher ] && [ "$(launches)" != "$launches" ]; then
         field "$name" "NO: a copy was started from the launcher on this road, not by it"
     elif wait_until 8 app_focused; then
-        field "$name" "yes${how:+ (${how#; })}"
+        field "$name" yes
     else
         sleep 1
         shown=no; window_exists && shown=yes
-        field "$name" "NO (focus on '$(focused_title)', window shown: $shown$how)"
+        field "$name" "NO (focus on '$(focused_title)', window shown: $shown)"
     fi
     shot "after-$name" >/dev/null
 }
@@ -291,7 +289,6 @@ EOF
 # nothing; with the host's calls to the item that the click made (the item answers Activate with
 # NotSupported, after which a host opens the menu itself).
 measure_left_click() {
-    if [ -n "${NO_POINTER:-}" ]; then field "left click" "$NO_POINTER"; return; fi
     if window_exists; then field "left click" "n/a (the window was shown before the click)"; return; fi
     calls_before=$(grep -c 'interface=org.kde.StatusNotifierItem' "$WORK/monitor.log" 2>/dev/null)
     a=$(shot before-left-click)
@@ -322,10 +319,7 @@ menu_three_times() {
     field menu "$opened of 3 times; the last: $last"
 }
 
-notice_click() {
-    # Headless sway has no pointer for its clients: what mako does on a click, invoke the default action.
-    if [ "$KIND" = sway ]; then makoctl invoke; else click "$1" "$2"; fi
-}
+notice_click() { click "$1" "$2"; }
 
 notices_sent() { n=$(grep -c "member=Notify$" "$WORK/monitor.log" 2>/dev/null); echo "${n:-0}"; }
 notice_beside_tray() {
@@ -351,7 +345,7 @@ tray_host_run() {
     measure_left_click
     [ -n "${MENU_CLOSES:-}" ] && menu_closes_on_click_elsewhere
     road "open item" open_item
-    ROAD_HOW=$LAUNCH_HOW road "launcher" launch_second_copy
+    road "launcher" launch_second_copy
 }
 
 notice_host_run() {
@@ -378,7 +372,7 @@ $($PY "$HERE/shot.py" diff "$a" "$b")
 EOF
         if [ "$count" -gt 1000 ]; then
             field notice "shown ($((x1 - x0))x$((y1 - y0)) at $x0,$y0)"
-            NO_RAISE=1 ROAD_HOW=$NOTICE_CLICK_HOW road "notice click" notice_click $(( (x0 + x1) / 2 )) $(( (y0 + y1) / 2 ))
+            NO_RAISE=1 road "notice click" notice_click $(( (x0 + x1) / 2 )) $(( (y0 + y1) / 2 ))
         else
             field notice "Notify sent, nothing drawn ($count px changed)"
         fi
@@ -387,11 +381,11 @@ EOF
     kill -0 "$FIRST_PID" 2>/dev/null || { wait "$FIRST_PID"; note "the application ended (status $?) after the notice's click"; }
     window_exists || start_app  # a copy started from a shell opens the window of the first
     wait_until 15 window_exists
-    ROAD_HOW=$LAUNCH_HOW road "launcher" launch_second_copy
+    road "launcher" launch_second_copy
 }
 
 # A second copy from the launcher: a click on its button, the input event the compositor wants
-# before it grants a token; in headless sway, which has no pointer, a signal.
+# before it grants a token (sway_on_xvfb has its own).
 launch_second_copy() {
     case $KIND in
     gnome) at=$(gnome_eval "let r = global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == 'Launcher')
@@ -401,7 +395,6 @@ launch_second_copy() {
          click $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) ;;
     kwin) click $(kwin_js "workspace.clientList().filter(c => c.caption == 'Launcher').map(c =>
                    Math.round(c.frameGeometry.x + c.frameGeometry.width / 2) + ' ' + Math.round(c.frameGeometry.y + c.frameGeometry.height / 2))[0]") ;;
-    sway) kill -USR1 "$LAUNCHER_PID" ;;
     esac
 }
 
@@ -549,18 +542,10 @@ XML
     # No window manager: whatever asks for the focus gets it, so the roads prove nothing here.
 }
 
-# mako under headless sway, with no bar: the notice's road. Headless sway has no input device,
-# so the launcher starts the second copy on a signal and mako's notice is clicked with makoctl.
+# mako under sway on Xvfb, with no bar: the notice's road, its click a real one on the notice.
 run_sway_mako() {
-    KIND=sway
-    LAUNCH_HOW="launched on a signal: no input, so the token has no serial"
-    NOTICE_CLICK_HOW="makoctl invoke"
-    export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman XDG_SESSION_TYPE=wayland \
-        XDG_CURRENT_DESKTOP=sway GDK_BACKEND=wayland
-    unset DISPLAY
-    printf 'output HEADLESS-1 resolution 1280x800\ndefault_border normal\nfocus_on_window_activation focus\n' > "$WORK/sway.conf"
-    start_sway
-    field start "sway $(sway --version | awk '{print $3}') headless, no bar, mako"
+    sway_on_xvfb "default_border normal"
+    field start "sway $(sway --version | awk '{print $3}'), no bar, mako, X11 backend"
     field "left click" "n/a (no tray)"
     mako >"$WORK/mako.log" 2>&1 &
     wait_until 15 bus_has org.freedesktop.Notifications || note "mako did not start"
@@ -638,7 +623,6 @@ sway_on_xvfb() {
     start_sway
     # The X11 backend's window is where sway's output is: at the screen's top left, no window manager.
     wait_until 10 xdotool search --name wlroots
-    key() { xdotool key "$1"; }
     launch_second_copy() {  # a real click on the launcher's window
         at=$(swaymsg -t get_tree -r | $PY -c '
 import json, sys
