@@ -45,9 +45,8 @@ void onMenuClosed(GtkMenuShell*, gpointer) {
 }
 
 // The anchor is on the screen: the menu opens from its one point, down and to the right, and
-// where the output has no room that way the compositor flips or slides it. It opens once the map
-// event has been handled, as the menu would take an event in progress for the click that
-// opened it.
+// where the output has no room that way the compositor flips or slides it. It opens after the
+// map event, which the menu would otherwise take for the click that opened it.
 gboolean onAnchorMapped(GtkWidget* window, GdkEvent*, gpointer) {
     if (window != anchor.window || anchor.opening || anchor.closedHandler) return FALSE;
     anchor.opening = g_idle_add(+[](gpointer) -> gboolean {
