@@ -113,12 +113,9 @@ void MenuAnchor::popUp(GtkWidget* menu, int x, int y) {
                          return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                         cairo_region_t* none = cairo_region_create();
-                         gdk_window_input_shape_combine_region(gtk_widget_get_window(widget), none, 0, 0);
-                         cairo_region_destroy(none);
-                     }),
-                     nullptr);
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window, none);
+    cairo_region_destroy(none);
     g_signal_connect(window, "map-event", G_CALLBACK(onAnchorMapped), nullptr);
     anchor.window = window;
     anchor.menu = GTK_WIDGET(g_object_ref(menu));
