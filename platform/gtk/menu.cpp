@@ -45,6 +45,12 @@ GtkWidget* MenuItem::widget() {
 void MenuItem::activate() {
     // The tray host may send a click for any item it knows of, shown or not.
     if (submenu_ || hidden_ || !sensitive()) return;
+    // Chosen from outside while its menu is open here (a host's click over dbusmenu): the menu
+    // closes, as it does for a choice made in it.
+    if (GtkWidget* shell = widget_ ? gtk_widget_get_parent(widget_) : nullptr;
+        GTK_IS_MENU(shell) && gtk_widget_get_mapped(shell)) {
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(shell));
+    }
     if (standard_) {
         desktop().perform(*standard_);
     } else if (action_) {

@@ -121,8 +121,9 @@ void SingleInstance::serving() {
 void SingleInstance::reopenPrimary() {
     if (!bus_) return;
     // The launcher's token goes with it, so that the running copy's window may take the focus:
-    // a Wayland activation token (which GTK hands to the display under either key), or else
-    // X11's startup id.
+    // a Wayland activation token (which GTK hands to the display under either key), or else the
+    // startup id: X11's, or the Wayland token again from launchers on GLib before 2.76, which
+    // set only that variable.
     std::string token = launchToken_;
     const bool wayland = !token.empty();
     if (!wayland) {

@@ -13,6 +13,7 @@
 #include "platform/gtk/desktop.h"
 #include "platform/gtk/frame_store.h"
 #include "platform/gtk/menu.h"
+#include "platform/gtk/menu_anchor.h"
 #include "platform/posix/file_io.h"
 
 namespace dralmik::gtk {
@@ -286,10 +287,14 @@ void StatusItem::emit(const char* signal, GVariant* parameters) {
 }
 
 void StatusItem::contextMenu(int x, int y) {
-    // On Wayland nothing outside a window of ours can place a menu: the delegate hears so.
     if (onX11()) {
         popUpMenu(x, y, nullptr, 0, gtk_get_current_event_time());
+    } else if (menu_ && MenuAnchor::available()) {
+        menu_->willOpen();
+        MenuAnchor::popUp(menu_->popup(), x, y);
     } else if (auto delegate = delegate_.lock()) {
+        // A Wayland compositor without the layer shell lets no client place a menu outside its
+        // own windows: the delegate hears so.
         delegate->statusItemCannotShowMenu();
     }
 }

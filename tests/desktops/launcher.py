@@ -1,10 +1,9 @@
 # launcher.py COMMAND...: a plain GTK window titled "Launcher" that stands in front of the
-# application's window between the roads, and, when its button is clicked (or on SIGUSR1 where
-# nothing can click), starts COMMAND the way a desktop's launcher does: through its display's
-# launch context, which asks the compositor (Wayland; it grants the token for the click) or
-# takes the click's time (X11) for the startup token the new process finds in its environment.
+# application's window between the roads, and, when its button is clicked, starts COMMAND the way
+# a desktop's launcher does: through its display's launch context, which asks the compositor
+# (Wayland; it grants the token for the click) or takes the click's time (X11) for the startup
+# token the new process finds in its environment.
 import shlex
-import signal
 import sys
 
 import gi
@@ -25,16 +24,18 @@ def launch(*_):
         print("launched", flush=True)
     except GLib.Error as e:
         print("launch failed:", e.message, flush=True)
-    return GLib.SOURCE_CONTINUE
 
 
 window = Gtk.Window(title="Launcher")
 window.set_default_size(900, 600)
-window.add(Gtk.Button(label="another window: click to launch"))
-window.get_child().connect("clicked", launch)
+button = Gtk.Button(label="another window: click to launch")
+# Only a click launches: keys typed while the launcher has the focus (meant for a menu that did not
+# open) do nothing, and no focus ring comes and goes on the screenshots.
+button.set_can_focus(False)
+button.connect("clicked", launch)
+window.add(button)
 window.connect("destroy", Gtk.main_quit)
 window.connect("map-event", lambda *a: print("ready", flush=True))
 window.connect("notify::is-active", lambda w, p: print("active" if w.is_active() else "inactive", flush=True))
-GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, launch)
 window.show_all()
 Gtk.main()

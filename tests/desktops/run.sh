@@ -8,12 +8,14 @@
 #
 # It exits with 1 when a row falls short (see `faults`), listing what did under FAULTS.
 # Hosts: gnome-x11, gnome-x11-ext, gnome-wayland, gnome-wayland-ext (-ext: with the AppIndicator
-# extension), plasma-x11, sway (with swaybar), sway-mako (no bar, mako for notices), xfce-light,
-# xfce-dark, mate, lxqt, waybar (default configuration, under sway on Xvfb), cinnamon (with
-# xapp-sn-watcher), budgie (its XEmbed tray), plasma-wayland (kwin_wayland nested on Xvfb),
-# waybar-scale2 (waybar at scale 2: is the icon offered sharp). Not part of the test suite: it
-# needs the shells installed (it installs what is missing with apt-get) and several minutes.
-# Screenshots go to build/desktops/HOST/.
+# extension), plasma-x11, sway (with swaybar, under sway on Xvfb), sway-mako (no bar, mako for
+# notices, under sway on Xvfb), xfce-light, xfce-dark, mate, lxqt, waybar (default configuration, under sway
+# on Xvfb), cinnamon (with xapp-sn-watcher), budgie (its XEmbed tray), plasma-wayland
+# (kwin_wayland nested on Xvfb), waybar-scale2 (waybar at scale 2: is the icon offered sharp).
+# Not part of the test suite: it needs the shells installed (it installs what is missing with
+# apt-get) and several minutes. Screenshots go to build/desktops/HOST/; with KEEP=1 each host's
+# folder (its logs) is kept, and SWAY_DEBUG=1 has sway write its debug log (token requests and
+# activations among them) to sway.log there.
 #
 # Each host runs in its own folder (HOME, XDG folders, gateway home) under dbus-run-session, on
 # its own Xvfb where it needs one; every process started for it carries DESKTOPS_WORK=<folder> in
@@ -29,7 +31,6 @@ ALL_HOSTS="gnome-x11 gnome-x11-ext gnome-wayland gnome-wayland-ext plasma-x11 sw
 HOST_TIMEOUT=${HOST_TIMEOUT:-240}
 NOBODY=65534
 PY=/usr/bin/python3
-LAUNCH_HOW="" NOTICE_CLICK_HOW=""
 
 log() { printf '%s\n' "$*" >&2; }
 
@@ -145,7 +146,8 @@ click() {
     xdotool mousemove "$1" "$2"; sleep 0.3
     xdotool click --repeat "${4:-1}" --delay 120 "${3:-1}"
 }
-key() { [ "$KIND" = sway ] || xdotool key "$1"; }
+key() { xdotool key "$1"; }
+close_menu() { key Escape; }  # a menu opened for a measure
 
 # road NAME COMMAND...: puts another window in front, takes the road, and says whether the
 # application's window then has the focus.
@@ -157,17 +159,22 @@ road() {
         field "$name" "n/a (the window kept the focus over the launcher's)"
         return
     fi
+    launches=$(launches)
     "$@"
-    how=${ROAD_HOW:+; $ROAD_HOW}
-    if wait_until 8 app_focused; then
-        field "$name" "yes${how:+ (${how#; })}"
+    # Only the launcher's road starts a second copy: keys or a click meant for a menu that went to
+    # the launcher instead would bring the window forward by the launcher's road.
+    if [ "$name" != launcher ] && [ "$(launches)" != "$launches" ]; then
+        field "$name" "NO: a copy was started from the launcher on this road, not by it"
+    elif wait_until 8 app_focused; then
+        field "$name" yes
     else
         sleep 1
         shown=no; window_exists && shown=yes
-        field "$name" "NO (focus on '$(focused_title)', window shown: $shown$how)"
+        field "$name" "NO (focus on '$(focused_title)', window shown: $shown)"
     fi
     shot "after-$name" >/dev/null
 }
+launches() { grep -c '^launched' "$WORK/launcher.out" 2>/dev/null; }
 
 window_exists() {
     case $KIND in
@@ -233,28 +240,55 @@ EOF
     [ $((x1 - x0)) -le 48 ] || note "what changed in the panel when the item came is $((x1 - x0)) px wide: not one icon"
 }
 
-# The tray host's menu after MENU_BUTTON on the icon: drawn on the screen, or nothing.
+# The tray host's menu after MENU_BUTTON on the icon: drawn on the screen (in MENU_BOX where one
+# is given), or nothing. With MENU_CLOSES set, Escape must also leave nothing where it was.
 measure_menu() {
     a=$(shot before-menu)
     click "$ICON_X" "$ICON_Y" "$MENU_BUTTON"
     sleep 2.5
     b=$(shot menu)
     read -r count x0 y0 x1 y1 <<EOF
-$($PY "$HERE/shot.py" diff "$a" "$b")
+$($PY "$HERE/shot.py" diff "$a" "$b" ${MENU_BOX:-})
 EOF
+    close_menu; sleep 1
     if [ "$count" -gt 1500 ] && [ $((x1 - x0)) -gt 60 ] && [ $((y1 - y0)) -gt 60 ]; then
-        field menu "opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0, button $MENU_BUTTON)"
+        field menu "opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0, button $MENU_BUTTON)$(menu_left "$a" Escape "$x0 $y0 $x1 $y1")"
     else
         field menu "NOT opened (button $MENU_BUTTON; $count px changed)"
     fi
-    key Escape; sleep 1
+}
+
+# Whether a menu shows in MENU_BOX now, against the screenshot taken once the item had come.
+menu_open_now() {
+    [ "$($PY "$HERE/shot.py" diff "$WORK/shots/$HOST-icon.png" "$(shot now)" $MENU_BOX | cut -d' ' -f1)" -gt 1500 ]
+}
+
+# menu_left BEFORE HOW BOX: with MENU_CLOSES set, what of the menu in BOX (X0 Y0 X1 Y1) is left on
+# the screen once HOW closed it, against the screenshot BEFORE it opened: nothing, or a note.
+menu_left() {
+    [ -n "${MENU_CLOSES:-}" ] || return 0
+    left=$($PY "$HERE/shot.py" diff "$1" "$(shot menu-closed)" $3 | cut -d' ' -f1)
+    if [ "$left" -le 100 ]; then echo "; $2 closed it"; else echo "; LEFT on the screen after $2: $left px"; fi
+}
+
+# With the menu open, a click on the bar away from the icon closes it and leaves nothing behind.
+menu_closes_on_click_elsewhere() {
+    a=$(shot before-menu)
+    click "$ICON_X" "$ICON_Y" "$MENU_BUTTON"
+    sleep 2.5
+    read -r count x0 y0 x1 y1 <<EOF
+$($PY "$HERE/shot.py" diff "$a" "$(shot menu)" ${MENU_BOX:-})
+EOF
+    [ "$count" -gt 1500 ] || { note "the menu did not open for the click elsewhere"; return; }
+    click $((ICON_X / 4)) "$ICON_Y" 1
+    sleep 1
+    note "a click elsewhere on the bar: the menu opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0)$(menu_left "$a" "the click" "$x0 $y0 $x1 $y1")"
 }
 
 # What a real left click on the icon opens: the host's menu (drawn on the screen), the window, or
 # nothing; with the host's calls to the item that the click made (the item answers Activate with
 # NotSupported, after which a host opens the menu itself).
 measure_left_click() {
-    if [ -n "${NO_POINTER:-}" ]; then field "left click" "$NO_POINTER"; return; fi
     if window_exists; then field "left click" "n/a (the window was shown before the click)"; return; fi
     calls_before=$(grep -c 'interface=org.kde.StatusNotifierItem' "$WORK/monitor.log" 2>/dev/null)
     a=$(shot before-left-click)
@@ -265,7 +299,7 @@ measure_left_click() {
                 grep -v '^ProvideXdgActivationToken$' | sort | uniq | tr '\n' ',' | sed 's/,$//')
     calls=${calls:+; the host called $calls}
     read -r count x0 y0 x1 y1 <<EOF
-$($PY "$HERE/shot.py" diff "$a" "$b")
+$($PY "$HERE/shot.py" diff "$a" "$b" ${MENU_BOX:-})
 EOF
     if window_exists; then
         field "left click" "WINDOW$calls"
@@ -274,21 +308,18 @@ EOF
     else
         field "left click" "NOTHING ($count px changed$calls)"
     fi
-    key Escape; sleep 1
+    close_menu; sleep 1
 }
 
 # The menu, three times in a row: one row says how many of the three opened it.
 menu_three_times() {
     for i in 1 2 3; do measure_menu; cp "$WORK/shots/$HOST-menu.png" "$WORK/shots/$HOST-menu-$i.png" 2>/dev/null; done
-    opened=$(grep -c '^menu=opened\|^menu=ContextMenu: the window opened with' "$WORK/fields")
+    opened=$(grep '^menu=opened' "$WORK/fields" | grep -vc 'LEFT on the screen')
     last=$(value menu "$WORK/fields")
     field menu "$opened of 3 times; the last: $last"
 }
 
-notice_click() {
-    # Headless sway has no pointer for its clients: what mako does on a click, invoke the default action.
-    if [ "$KIND" = sway ]; then makoctl invoke; else click "$1" "$2"; fi
-}
+notice_click() { click "$1" "$2"; }
 
 notices_sent() { n=$(grep -c "member=Notify$" "$WORK/monitor.log" 2>/dev/null); echo "${n:-0}"; }
 notice_beside_tray() {
@@ -312,12 +343,9 @@ tray_host_run() {
     measure_icon "$a" "$b" || return
     menu_three_times
     measure_left_click
-    if [ "$HOST" = sway ]; then
-        field "open item" "n/a (swaybar draws no menu)"
-    else
-        road "open item" open_item
-    fi
-    ROAD_HOW=$LAUNCH_HOW road "launcher" launch_second_copy
+    [ -n "${MENU_CLOSES:-}" ] && menu_closes_on_click_elsewhere
+    road "open item" open_item
+    road "launcher" launch_second_copy
 }
 
 notice_host_run() {
@@ -344,7 +372,7 @@ $($PY "$HERE/shot.py" diff "$a" "$b")
 EOF
         if [ "$count" -gt 1000 ]; then
             field notice "shown ($((x1 - x0))x$((y1 - y0)) at $x0,$y0)"
-            NO_RAISE=1 ROAD_HOW=$NOTICE_CLICK_HOW road "notice click" notice_click $(( (x0 + x1) / 2 )) $(( (y0 + y1) / 2 ))
+            NO_RAISE=1 road "notice click" notice_click $(( (x0 + x1) / 2 )) $(( (y0 + y1) / 2 ))
         else
             field notice "Notify sent, nothing drawn ($count px changed)"
         fi
@@ -353,11 +381,11 @@ EOF
     kill -0 "$FIRST_PID" 2>/dev/null || { wait "$FIRST_PID"; note "the application ended (status $?) after the notice's click"; }
     window_exists || start_app  # a copy started from a shell opens the window of the first
     wait_until 15 window_exists
-    ROAD_HOW=$LAUNCH_HOW road "launcher" launch_second_copy
+    road "launcher" launch_second_copy
 }
 
 # A second copy from the launcher: a click on its button, the input event the compositor wants
-# before it grants a token; in headless sway, which has no pointer, a signal.
+# before it grants a token (sway_on_xvfb has its own).
 launch_second_copy() {
     case $KIND in
     gnome) at=$(gnome_eval "let r = global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == 'Launcher')
@@ -367,7 +395,6 @@ launch_second_copy() {
          click $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) ;;
     kwin) click $(kwin_js "workspace.clientList().filter(c => c.caption == 'Launcher').map(c =>
                    Math.round(c.frameGeometry.x + c.frameGeometry.width / 2) + ' ' + Math.round(c.frameGeometry.y + c.frameGeometry.height / 2))[0]") ;;
-    sway) kill -USR1 "$LAUNCHER_PID" ;;
     esac
 }
 
@@ -515,51 +542,22 @@ XML
     # No window manager: whatever asks for the focus gets it, so the roads prove nothing here.
 }
 
-run_sway() {
-    KIND=sway
-    LAUNCH_HOW="launched on a signal: no input, so the token has no serial"
-    NOTICE_CLICK_HOW="makoctl invoke"
-    export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman XDG_SESSION_TYPE=wayland \
-        XDG_CURRENT_DESKTOP=sway GDK_BACKEND=wayland
-    unset DISPLAY
-    {
-        echo "output HEADLESS-1 resolution 1280x800"
-        echo "default_border normal"
-        echo "focus_on_window_activation focus"
-        [ "$HOST" = sway ] && printf 'bar {\n  position top\n  tray_output *\n}\n'  # no status line: nothing but the tray at the right
-    } > "$WORK/sway.conf"
-    sway -c "$WORK/sway.conf" >"$WORK/sway.log" 2>&1 &
+# mako under sway on Xvfb, with no bar: the notice's road, its click a real one on the notice.
+run_sway_mako() {
+    sway_on_xvfb "default_border normal"
+    field start "sway $(sway --version | awk '{print $3}'), no bar, mako, X11 backend"
+    field "left click" "n/a (no tray)"
+    mako >"$WORK/mako.log" 2>&1 &
+    wait_until 15 bus_has org.freedesktop.Notifications || note "mako did not start"
+    notice_host_run
+    makoctl list >/dev/null 2>&1 && note "mako lists $(makoctl list 2>/dev/null | grep -c '"app-name"') notice(s) at the end"
+}
+
+start_sway() {
+    sway ${SWAY_DEBUG:+-d} -c "$WORK/sway.conf" >"$WORK/sway.log" 2>&1 &
     wait_until 30 sh -c "ls '$XDG_RUNTIME_DIR'/sway-ipc.*.sock" || { field start "sway did not start"; exit 0; }
     export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n1)
     export WAYLAND_DISPLAY=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* | grep -v lock | head -n1)
-    field start "sway $(sway --version | awk '{print $3}') headless$([ "$HOST" = sway ] && echo ', swaybar' || echo ', no bar, mako')"
-    if [ "$HOST" = sway ]; then
-        wait_until 30 host_registered || { field start "swaybar registered no tray host"; exit 0; }
-        PANEL_BOX="640 0 1280 24"
-        ITEM_END=last
-        MENU_BUTTON=3
-        # Headless sway gives its clients no pointer (no input device), so swaybar cannot be
-        # clicked: its calls are made as it makes them, ContextMenu for the right button (and for
-        # the left one on an item that is its menu), at 0,0 and with no token (swaybar 1.7 gives
-        # none).
-        NO_POINTER="n/a: headless sway has no pointer to click swaybar with (for an item that is its menu swaybar sends ContextMenu, as in the menu column)"
-        measure_menu() {  # swaybar has no dbusmenu: a right click calls the item's ContextMenu
-            raise_launcher
-            item_call ContextMenu
-            sleep 3
-            shot menu >/dev/null
-            if app_focused; then field menu "ContextMenu: the window opened with the focus"
-            elif window_exists; then field menu "ContextMenu: the window opened WITHOUT the focus"
-            else field menu "ContextMenu: NOTHING happened"; fi
-        }
-        tray_host_run
-    else
-        field "left click" "n/a (no tray)"
-        mako >"$WORK/mako.log" 2>&1 &
-        wait_until 15 bus_has org.freedesktop.Notifications || note "mako did not start"
-        notice_host_run
-        makoctl list >/dev/null 2>&1 && note "mako lists $(makoctl list 2>/dev/null | grep -c '"app-name"') notice(s) at the end"
-    fi
 }
 
 # A private system bus, for shells that abort or lose applets without one.
@@ -611,33 +609,20 @@ run_lxqt() {
     tray_host_run
 }
 
-# waybar with its default configuration (its tray at the right end of the bar, on a blue block)
-# under sway, which runs as a window on Xvfb: the X11 backend gives sway a real pointer and
-# keyboard, so xdotool clicks waybar and types into menus as a user would. With SCALE=2 (host
-# waybar-scale2) the output is at scale 2: the screenshots and the pointer are in its pixels,
-# sway's tree in points.
-run_waybar() {
+# sway on Xvfb: the X11 backend runs sway's output as a window there, which gives sway a real
+# pointer and keyboard, so xdotool clicks the bar and types into menus as a user would. With
+# SCALE=2 the output is at scale 2: the screenshots and the pointer are in its pixels, sway's tree
+# in points. The argument is the rest of sway's configuration.
+sway_on_xvfb() {
     KIND=sway
     SCALE=${SCALE:-1}
     start_xvfb
     export WLR_BACKENDS=x11 WLR_RENDERER=pixman XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway GDK_BACKEND=wayland
-    printf 'output X11-1 resolution 1280x800 position 0 0 scale %s\ndefault_border normal\nfocus_on_window_activation focus\n' \
-        "$SCALE" > "$WORK/sway.conf"
-    sway -c "$WORK/sway.conf" >"$WORK/sway.log" 2>&1 &
-    wait_until 30 sh -c "ls '$XDG_RUNTIME_DIR'/sway-ipc.*.sock" || { field start "sway did not start"; exit 0; }
-    export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n1)
-    export WAYLAND_DISPLAY=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* | grep -v lock | head -n1)
+    printf 'output X11-1 resolution 1280x800 position 0 0 scale %s\nfocus_on_window_activation focus\n%s\n' \
+        "$SCALE" "$1" > "$WORK/sway.conf"
+    start_sway
     # The X11 backend's window is where sway's output is: at the screen's top left, no window manager.
     wait_until 10 xdotool search --name wlroots
-    waybar >"$WORK/waybar.log" 2>&1 &
-    wait_for_tray 30 waybar
-    field start "waybar $(waybar --version 2>/dev/null | awk '{print $2}' | tr -d v) (default configuration) under sway $(sway --version | awk '{print $3}'), X11 backend$([ "$SCALE" = 1 ] || echo ", output at scale $SCALE")"
-    PANEL_BOX="640 0 1280 $((30 * SCALE))"
-    ITEM_END=last
-    PANEL_FROM=after  # the tray's blue block comes with its first item
-    MENU_BUTTON=3
-    key() { xdotool key "$1"; }
-    tray_click() { click "$ICON_X" "$ICON_Y" 1; }
     launch_second_copy() {  # a real click on the launcher's window
         at=$(swaymsg -t get_tree -r | $PY -c '
 import json, sys
@@ -647,6 +632,55 @@ def walk(n):
     return any(walk(c) for c in n.get("nodes", []) + n.get("floating_nodes", []))
 walk(json.load(sys.stdin))' "$SCALE")
         click $at
+    }
+}
+
+# swaybar, sway's own bar, with its tray and no status line (nothing but the tray, at the right).
+# swaybar has no dbusmenu: for an item that is its menu either button calls ContextMenu, at the
+# pointer, and the item opens its own menu there. Windows have no borders, whose colour follows
+# the focus: the menu is measured by the icon, where nothing else changes when it takes the
+# keyboard.
+run_sway() {
+    sway_on_xvfb "$(printf 'default_border none\nbar {\n  position top\n  tray_output *\n}')"
+    wait_for_tray 30 swaybar
+    field start "sway $(sway --version | awk '{print $3}') + swaybar, X11 backend"
+    PANEL_BOX="640 0 1280 24"
+    MENU_BOX="640 0 1280 400"
+    ITEM_END=last
+    MENU_BUTTON=3
+    MENU_CLOSES=1
+    tray_host_run
+}
+
+# waybar with its default configuration (its tray at the right end of the bar, on a blue block
+# that comes with its first item) under sway; with SCALE=2 (host waybar-scale2) at scale 2.
+run_waybar() {
+    sway_on_xvfb "default_border normal"
+    waybar >"$WORK/waybar.log" 2>&1 &
+    wait_for_tray 30 waybar
+    field start "waybar $(waybar --version 2>/dev/null | awk '{print $2}' | tr -d v) (default configuration) under sway $(sway --version | awk '{print $3}'), X11 backend$([ "$SCALE" = 1 ] || echo ", output at scale $SCALE")"
+    PANEL_BOX="640 0 1280 $((30 * SCALE))"
+    # The icon is in the tray's block at the bar's right end; the modules left of it move over to
+    # make room.
+    ITEM_END=last:block
+    PANEL_FROM=after
+    MENU_BUTTON=3
+    # The menus are measured below the bar, whose modules change their figures meanwhile.
+    MENU_BOX="0 $((31 * SCALE)) 1280 800"
+    # waybar's menus take no keys (the bar has no keyboard focus to give them) and stay open on a
+    # click on the bar: one that is open is closed with a click on the launcher's window, which
+    # the menu's grab takes. Their open item is clicked: the second of their four rows, in the
+    # menu that opens down from the pointer.
+    close_menu() { if menu_open_now; then click $((ICON_X / 4)) 600; fi; }
+    open_item() {
+        close_menu; sleep 1
+        a=$(shot before-open-menu)
+        click "$ICON_X" "$ICON_Y" "$MENU_BUTTON"
+        sleep 1.5
+        read -r count x0 y0 x1 y1 <<EOF
+$($PY "$HERE/shot.py" diff "$a" "$(shot open-menu)" $MENU_BOX)
+EOF
+        [ "$count" -gt 1500 ] && click $(((x0 + x1) / 2)) $((ICON_Y + (y1 - ICON_Y) * 3 / 8))
     }
     tray_host_run
     icon_sharpness
@@ -660,7 +694,7 @@ icon_sharpness() {
     case $c in *" at "*) ;; *) return ;; esac
     size=${c##*, }; size=${size%% at *}; at=${c##* at }; at=${at%)}
     w=${size%x*} h=${size#*x} x=${at%,*} y=${at#*,}
-    m=$($PY "$HERE/shot.py" edge "$WORK/shots/$HOST-before.png" "$WORK/shots/$HOST-icon.png" "$x" "$y" $((x + w)) $((y + h)))
+    m=$($PY "$HERE/shot.py" edge "$WORK/shots/$HOST-before.png" "$WORK/shots/$HOST-icon.png" "$x" "$y" $((x + w)) $((y + h)) ${PANEL_FROM:-})
     share=${m#*share=}; share=${share%% *}; up=${m##*scaled_up_share=}
     if [ "$SCALE" = 1 ]; then verdict="scale 1"
     elif [ $((w * 10)) -ge $((16 * SCALE * 9)) ] && [ $((share * 4)) -le $((up * 3)) ]; then verdict="SHARP at scale $SCALE"
@@ -769,7 +803,8 @@ inside() {
     gnome-wayland) SESSION=wayland WITH_EXT=0 run_gnome ;;
     gnome-wayland-ext) SESSION=wayland WITH_EXT=1 run_gnome ;;
     plasma-x11) run_plasma ;;
-    sway|sway-mako) run_sway ;;
+    sway) run_sway ;;
+    sway-mako) run_sway_mako ;;
     xfce-light|xfce-dark) run_xfce ;;
     mate) run_mate ;;
     lxqt) run_lxqt ;;
@@ -845,7 +880,8 @@ run_host() {
     mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/gateway-home" "$work/shots"
     chmod 700 "$work/runtime"
     env_list="HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-              XDG_RUNTIME_DIR=$work/runtime DESKTOPS_WORK=$work NO_AT_BRIDGE=1 PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8"
+              XDG_RUNTIME_DIR=$work/runtime DESKTOPS_WORK=$work NO_AT_BRIDGE=1 PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
+              ${SWAY_DEBUG:+SWAY_DEBUG=1}"
     case $host in
     sway*|waybar*)  # sway refuses to run as root: the whole session runs as nobody
         chown -R "$NOBODY:$NOBODY" "$work"
@@ -879,7 +915,7 @@ faults() {
     for road in 'open item' launcher 'notice click'; do
         case $(value "$road" "$f") in ""|yes*|n/a*) ;; *) echo "$road: $(value "$road" "$f")" ;; esac
     done
-    sed -n 's/^notes=//p' "$f" | grep -E 'CRITICAL|STOPPED|did not end' | sed 's/^/notes: /'
+    sed -n 's/^notes=//p' "$f" | grep -E 'CRITICAL|STOPPED|did not end|LEFT on the screen|did not open' | sed 's/^/notes: /'
 }
 
 main() {

@@ -6,15 +6,19 @@
 #       the same for the first or last group of changed columns in the box: a panel that makes
 #       room for a new item moves its neighbours, and the item is the group at the end it grows
 #       from; with "first:GAP" or "last:GAP", columns more than GAP apart (3 when not given) are
-#       separate groups, for a panel that draws something of its own right beside a new item
+#       separate groups, for a panel that draws something of its own right beside a new item;
+#       with ":block" after either, the tray draws a block of one colour behind its items at
+#       that end of the group (from the box's top row, the colour at that end, as far as it
+#       goes): the item is what differs from the block inside it, whatever moved beside it
 #   shot.py contrast BEFORE AFTER X0 Y0 X1 Y1 [after]
 #       inside the box where the icon appeared: the panel's colour (the commonest colour there
 #       before the icon came; with "after", once it came, for a tray that draws its own block
 #       behind its first item) and the WCAG contrast of the icon's pixels against it:
 #       "best=R icon=#rrggbb panel=#rrggbb strong=N of=M" (N pixels reach 4.5:1 of the M that
 #       differ from the panel)
-#   shot.py edge BEFORE AFTER X0 Y0 X1 Y1
-#       how crisp the icon's edge is: of the pixels that differ from the panel (as for contrast),
+#   shot.py edge BEFORE AFTER X0 Y0 X1 Y1 [after]
+#       how crisp the icon's edge is: of the pixels that differ from the panel (as for contrast,
+#       and "after" as there),
 #       how many are "strong" (near one of the icon's three commonest colours or the panel's) and
 #       how many lie between colours, as antialiasing or an image scaled up leaves them, and the
 #       same share for the box shrunk to half and scaled up again (what a host that scales up an
@@ -80,8 +84,9 @@ def diff(before, after, args):
 def item(before, after, which, args):
     x0, y0, x1, y1 = box(args, after)
     columns = [x for x in range(x0, x1) if any(differs(before.at(x, y), after.at(x, y)) for y in range(y0, y1))]
-    which, _, gap = which.partition(":")
-    gap = int(gap or 3)
+    which, *options = which.split(":")
+    block = "block" in options
+    gap = int(next((o for o in options if o.isdigit()), 3))
     groups = []
     for x in columns:
         if groups and x - groups[-1][-1] <= gap:
@@ -92,7 +97,25 @@ def item(before, after, which, args):
         print("0 0 0 0 0")
         return
     group = groups[0] if which == "first" else groups[-1]
-    diff(before, after, [group[0], y0, group[-1] + 1, y1])
+    if block:
+        in_block(after, group[0] if which == "first" else group[-1], 1 if which == "first" else -1, y0, y1)
+    else:
+        diff(before, after, [group[0], y0, group[-1] + 1, y1])
+
+
+def in_block(after, end, step, y0, y1):
+    """What differs from the block that starts at column END and runs the other way (STEP)."""
+    colour = after.at(end, y0)
+    x = end
+    while 0 <= x + step < after.w and not differs(after.at(x + step, y0), colour):
+        x += step
+    bx0, bx1 = min(x, end), max(x, end) + 1
+    own = [(px, py) for py in range(y0, y1) for px in range(bx0, bx1) if differs(after.at(px, py), colour)]
+    if not own:
+        print("0 0 0 0 0")
+        return
+    xs, ys = [p[0] for p in own], [p[1] for p in own]
+    print("%d %d %d %d %d" % (len(own), min(xs), min(ys), max(xs) + 1, max(ys) + 1))
 
 
 def ratio(a, b):
@@ -133,7 +156,8 @@ def edge_counts(pixels, panel, own):
 
 def edge(before, after, args):
     x0, y0, x1, y1 = box(args, after)
-    around = collections.Counter(before.at(x, y) for y in range(max(0, y0 - 3), min(after.h, y1 + 3))
+    behind = after if args[4:5] == ["after"] else before
+    around = collections.Counter(behind.at(x, y) for y in range(max(0, y0 - 3), min(after.h, y1 + 3))
                                  for x in range(max(0, x0 - 3), min(after.w, x1 + 3)))
     panel = around.most_common(1)[0][0]
     pixels = [after.at(x, y) for y in range(y0, y1) for x in range(x0, x1)]
