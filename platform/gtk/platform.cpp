@@ -157,7 +157,7 @@ bool Platform::bringUpUserInterface() {
         const std::string file = setup.bundleIcons + "/hicolor/scalable/apps/" + *identifier + ".svg";
         if (g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) setup.iconFile = file;
         for (int size : {16, 24, 32, 48, 64, 128}) {
-            const std::string png = bundle.resourcePath() + "/icons/window/" + std::to_string(size) + ".png";
+            const std::string png = setup.bundleIcons + "/window/" + std::to_string(size) + ".png";
             if (g_file_test(png.c_str(), G_FILE_TEST_EXISTS)) setup.windowIconFiles.push_back(png);
         }
     } else {

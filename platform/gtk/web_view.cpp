@@ -45,10 +45,6 @@ bool wouldDownload(WebKitResponsePolicyDecision* decision) {
     return g_ascii_strncasecmp(disposition, "attachment", std::strlen("attachment")) == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The view made by warmUp(), until the first WebView takes it.
 WebKitWebView* warmView = nullptr;
 
