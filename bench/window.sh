@@ -28,7 +28,9 @@
 #                                        run, with the ratios to the bare window
 #
 # The header names the machine's load and NODE_EXTRA_CA_CERTS, left as the machine has it (node
-# reads that file at every start, the gateway's included).
+# reads that file at every start, the gateway's included). The display keeps its state when its
+# last client leaves (-noreset), as a desktop's X server does: otherwise each start of either side
+# would pay for the server's reset (about 40 ms in the toolkit's start).
 #
 # The load event is the page's fetch of /loaded, timed by the server; launch is timed from just
 # before the program is started. The application's tree includes its short-lived gateway child
