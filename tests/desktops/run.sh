@@ -240,19 +240,25 @@ EOF
     [ $((x1 - x0)) -le 48 ] || note "what changed in the panel when the item came is $((x1 - x0)) px wide: not one icon"
 }
 
+# click_icon NAME BUTTON [SECONDS]: clicks the icon with BUTTON between the screenshots
+# before-NAME and NAME, SECONDS (2.5) apart, and prints what changed (in MENU_BOX where one is
+# given) as "count x0 y0 x1 y1".
+click_icon() {
+    a=$(shot "before-$1")
+    click "$ICON_X" "$ICON_Y" "$2"
+    sleep "${3:-2.5}"
+    $PY "$HERE/shot.py" diff "$a" "$(shot "$1")" ${MENU_BOX:-}
+}
+
 # The tray host's menu after MENU_BUTTON on the icon: drawn on the screen (in MENU_BOX where one
 # is given), or nothing. With MENU_CLOSES set, Escape must also leave nothing where it was.
 measure_menu() {
-    a=$(shot before-menu)
-    click "$ICON_X" "$ICON_Y" "$MENU_BUTTON"
-    sleep 2.5
-    b=$(shot menu)
     read -r count x0 y0 x1 y1 <<EOF
-$($PY "$HERE/shot.py" diff "$a" "$b" ${MENU_BOX:-})
+$(click_icon menu "$MENU_BUTTON")
 EOF
     close_menu; sleep 1
     if [ "$count" -gt 1500 ] && [ $((x1 - x0)) -gt 60 ] && [ $((y1 - y0)) -gt 60 ]; then
-        field menu "opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0, button $MENU_BUTTON)$(menu_left "$a" Escape "$x0 $y0 $x1 $y1")"
+        field menu "opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0, button $MENU_BUTTON)$(menu_left before-menu Escape "$x0 $y0 $x1 $y1")"
     else
         field menu "NOT opened (button $MENU_BUTTON; $count px changed)"
     fi
@@ -264,25 +270,23 @@ menu_open_now() {
 }
 
 # menu_left BEFORE HOW BOX: with MENU_CLOSES set, what of the menu in BOX (X0 Y0 X1 Y1) is left on
-# the screen once HOW closed it, against the screenshot BEFORE it opened: nothing, or a note.
+# the screen once HOW closed it, against the screenshot named BEFORE, taken before it opened:
+# nothing, or a note.
 menu_left() {
     [ -n "${MENU_CLOSES:-}" ] || return 0
-    left=$($PY "$HERE/shot.py" diff "$1" "$(shot menu-closed)" $3 | cut -d' ' -f1)
+    left=$($PY "$HERE/shot.py" diff "$WORK/shots/$HOST-$1.png" "$(shot menu-closed)" $3 | cut -d' ' -f1)
     if [ "$left" -le 100 ]; then echo "; $2 closed it"; else echo "; LEFT on the screen after $2: $left px"; fi
 }
 
 # With the menu open, a click on the bar away from the icon closes it and leaves nothing behind.
 menu_closes_on_click_elsewhere() {
-    a=$(shot before-menu)
-    click "$ICON_X" "$ICON_Y" "$MENU_BUTTON"
-    sleep 2.5
     read -r count x0 y0 x1 y1 <<EOF
-$($PY "$HERE/shot.py" diff "$a" "$(shot menu)" ${MENU_BOX:-})
+$(click_icon menu "$MENU_BUTTON")
 EOF
     [ "$count" -gt 1500 ] || { note "the menu did not open for the click elsewhere"; return; }
     click $((ICON_X / 4)) "$ICON_Y" 1
     sleep 1
-    note "a click elsewhere on the bar: the menu opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0)$(menu_left "$a" "the click" "$x0 $y0 $x1 $y1")"
+    note "a click elsewhere on the bar: the menu opened ($((x1 - x0))x$((y1 - y0)) at $x0,$y0)$(menu_left before-menu "the click" "$x0 $y0 $x1 $y1")"
 }
 
 # What a real left click on the icon opens: the host's menu (drawn on the screen), the window, or
@@ -291,16 +295,12 @@ EOF
 measure_left_click() {
     if window_exists; then field "left click" "n/a (the window was shown before the click)"; return; fi
     calls_before=$(grep -c 'interface=org.kde.StatusNotifierItem' "$WORK/monitor.log" 2>/dev/null)
-    a=$(shot before-left-click)
-    click "$ICON_X" "$ICON_Y" 1
-    sleep 2.5
-    b=$(shot left-click)
+    read -r count x0 y0 x1 y1 <<EOF
+$(click_icon left-click 1)
+EOF
     calls=$(grep 'interface=org.kde.StatusNotifierItem' "$WORK/monitor.log" 2>/dev/null | sed -n "$((calls_before + 1)),\$ s/.*member=//p" |
                 grep -v '^ProvideXdgActivationToken$' | sort | uniq | tr '\n' ',' | sed 's/,$//')
     calls=${calls:+; the host called $calls}
-    read -r count x0 y0 x1 y1 <<EOF
-$($PY "$HERE/shot.py" diff "$a" "$b" ${MENU_BOX:-})
-EOF
     if window_exists; then
         field "left click" "WINDOW$calls"
     elif [ "$count" -gt 1500 ] && [ $((x1 - x0)) -gt 60 ] && [ $((y1 - y0)) -gt 60 ]; then
@@ -674,11 +674,8 @@ run_waybar() {
     close_menu() { if menu_open_now; then click $((ICON_X / 4)) 600; fi; }
     open_item() {
         close_menu; sleep 1
-        a=$(shot before-open-menu)
-        click "$ICON_X" "$ICON_Y" "$MENU_BUTTON"
-        sleep 1.5
         read -r count x0 y0 x1 y1 <<EOF
-$($PY "$HERE/shot.py" diff "$a" "$(shot open-menu)" $MENU_BOX)
+$(click_icon open-menu "$MENU_BUTTON" 1.5)
 EOF
         [ "$count" -gt 1500 ] && click $(((x0 + x1) / 2)) $((ICON_Y + (y1 - ICON_Y) * 3 / 8))
     }
